@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +16,7 @@
 #include <sstream>
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/net/ftp/ftp_test_util.h"
@@ -19,6 +24,7 @@
 #include "tests/support/pyftpd.h"
 #include "tests/support/scratch.h"
 #include "tests/support/scripted_peer.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/socks_proxies.h"
 
 namespace tavo::tool {
@@ -52,6 +58,14 @@ std::string Payload() {
   std::string s(200000, '\0');
   for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>((i * 7919) >> 3);
   return s;
+}
+
+// A run leaves no temporary file behind in DEST's folder, whether it succeeded or gave up.
+void ExpectNoTemporaryFile(const std::string& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    EXPECT_NE(entry.path().filename().string().rfind(".tavo-ftp-", 0), 0u)
+        << "left behind: " << entry.path();
+  }
 }
 
 class TavoFtpCommand : public ::testing::Test {
@@ -93,6 +107,7 @@ TEST_F(TavoFtpCommand, ExitCodesOutputsAndFiles) {
     std::string before;  // content of DEST beforehand ("" : no file)
     int exit_code;
     std::function<void(const ProgramResult&, const std::string& dest)> check;
+    std::function<void(const std::string& dest)> arrange = {};  // beyond `before`
   };
   const auto file_is = [](std::string expected) {
     return [expected](const ProgramResult&, const std::string& dest) {
@@ -104,6 +119,15 @@ TEST_F(TavoFtpCommand, ExitCodesOutputsAndFiles) {
       EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
     };
   };
+  const auto get = [](std::vector<std::string> options, std::string url) {
+    return [options, url](const std::string& d) {
+      std::vector<std::string> args = {"get"};
+      args.insert(args.end(), options.begin(), options.end());
+      args.insert(args.end(), {url, d});
+      return args;
+    };
+  };
+  const std::string u_exe = Url("Software/111_85_272/u.exe");
   const std::vector<Row> rows = {
       {"plain get, quiet on a pipe",
        [](const std::string& d) { return std::vector<std::string>{"get", Url("Software/111_85_272/u.exe"), d}; },
@@ -140,7 +164,7 @@ TEST_F(TavoFtpCommand, ExitCodesOutputsAndFiles) {
        "old", 1, file_is("old")},
       {"DEST in a folder that does not exist",
        [](const std::string& d) { return std::vector<std::string>{"get", Url("Software/111_85_272/u.exe"), d + "/no/such/folder/u.exe"}; },
-       "", 3, err_has("kann nicht erstellt werden")},
+       "", 3, err_has("cannot make a temporary file")},
       {"unknown option",
        [](const std::string& d) { return std::vector<std::string>{"get", "--fast", Url("u.exe"), d}; },
        "", 2, err_has("Usage: tavo-ftp get")},
@@ -157,6 +181,55 @@ TEST_F(TavoFtpCommand, ExitCodesOutputsAndFiles) {
                    std::string::npos)
              << r.err;
        }},
+      {"resume onto a DEST larger than the server's file",
+       get({"--resume"}, u_exe), payload + "more", 3,
+       [&](const ProgramResult& r, const std::string& d) {
+         EXPECT_NE(r.err.find("größer als die Datei auf dem Server"), std::string::npos) << r.err;
+         EXPECT_TRUE(test::ReadFile(d) == payload + "more");
+       }},
+      {"resume of a complete DEST transfers nothing",
+       get({"--resume", "-v"}, u_exe), payload, 0,
+       [&](const ProgramResult& r, const std::string& d) {
+         EXPECT_NE(r.err.find("complete already"), std::string::npos) << r.err;
+         EXPECT_EQ(r.err.find("FTP-Transfer"), std::string::npos) << r.err;
+         EXPECT_TRUE(test::ReadFile(d) == payload);
+       }},
+      {"a one-letter password hides nothing else",
+       get({"-v"}, Url("Software/111_85_272/u.exe", "a")), "", 1,
+       [](const ProgramResult& r, const std::string&) {
+         EXPECT_NE(r.err.find("Verbinden mit 127.0.0.1.\nVerbunden.\n"), std::string::npos) << r.err;
+         EXPECT_NE(r.err.find("530: Authentication failed."), std::string::npos) << r.err;
+       }},
+      {"a failed transfer is never shown complete",
+       get({"-v"}, Url("Software/111_85_272/none.exe")), "", 1,
+       [](const ProgramResult& r, const std::string&) {
+         EXPECT_NE(r.err.find("FTP-Transfer wird gestartet\n"), std::string::npos) << r.err;
+         EXPECT_EQ(r.err.find("Transfer abgeschlossen"), std::string::npos) << r.err;
+       }},
+      {"a foreign data peer belongs to active mode",
+       get({"--allow-foreign-data-peer"}, u_exe), "", 2, err_has("belongs to --active")},
+      {"a proxy's login is never taken from its address",
+       get({"--socks5", "user:pr0xy-pw@127.0.0.1:1080"}, u_exe), "", 2,
+       [](const ProgramResult& r, const std::string&) {
+         EXPECT_NE(r.err.find("--socks5 takes HOST:PORT only"), std::string::npos) << r.err;
+         EXPECT_EQ(r.err.find("pr0xy-pw"), std::string::npos) << r.err;
+       }},
+#ifndef _WIN32
+      {"a device as DEST is written in place, never replaced",
+       [](const std::string&) { return std::vector<std::string>{"get", Url("Software/111_85_272/u.exe"), "/dev/null"}; },
+       "", 0,
+       [](const ProgramResult&, const std::string&) {
+         EXPECT_TRUE(fs::is_character_file("/dev/null")) << "/dev/null was replaced";
+       }},
+      {"no-clobber refuses a link to nothing",
+       get({"--no-clobber"}, u_exe), "", 3,
+       [](const ProgramResult& r, const std::string& d) {
+         EXPECT_NE(r.err.find("exists; not replaced"), std::string::npos) << r.err;
+         EXPECT_TRUE(fs::is_symlink(d));
+         EXPECT_FALSE(fs::exists(d)) << "written through the link";
+       },
+       [](const std::string& d) { fs::create_symlink(d + ".target", d); }},
+#endif
       {"progress on request",
        [](const std::string& d) { return std::vector<std::string>{"get", "--progress", Url("Software/111_85_272/u.exe"), d}; },
        "", 0,
@@ -171,9 +244,11 @@ TEST_F(TavoFtpCommand, ExitCodesOutputsAndFiles) {
     test::ScratchDir d;
     const std::string dest = d / "u.exe";
     if (!row.before.empty()) d.Write("u.exe", row.before, 0644);
+    if (row.arrange) row.arrange(dest);
     const ProgramResult r = TavoFtp(row.args(dest));
     EXPECT_EQ(r.exit_code, row.exit_code) << r.err;
     row.check(r, dest);
+    ExpectNoTemporaryFile(d.Path());
     for (const std::string& secret : {std::string(kPassword), std::string(kEncodedPassword)}) {
       EXPECT_EQ(r.err.find(secret), std::string::npos) << r.err;
       EXPECT_EQ(r.out.find(secret), std::string::npos);
@@ -276,6 +351,167 @@ TEST(TavoFtpAbortedTransfer, IsAFailure) {
       TavoFtp({"get", "ftp://127.0.0.1:" + std::to_string(peer.Port()) + "/f", d / "f"});
   EXPECT_EQ(r.exit_code, 1) << r.err;
   EXPECT_NE(r.err.find("aborted the transfer"), std::string::npos) << r.err;
+  EXPECT_TRUE(peer.WaitScriptDone(10000));
+  EXPECT_EQ(peer.Failures(), std::vector<std::string>{});
+}
+
+// A disk that cannot take the file: the run fails with exit 3 and the system's reason, leaves no
+// temporary file, and an old DEST as it was. Each way a disk fills, where it can be had here.
+TEST_F(TavoFtpCommand, AFullDiskFailsAndKeepsTheOldDest) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a full disk is made with POSIX means (tmpfs, ulimit, /dev/full)";
+#else
+  testsupport::SmallDisk disk(64 * 1024);
+  struct Row {
+    const char* name;
+    std::string unavailable;
+    std::string folder;  // DEST's folder
+    std::vector<std::string> wrapper;
+    const char* reason;
+  };
+  test::ScratchDir limited;
+  const Row rows[] = {
+      {"a nearly full disk (tmpfs)", disk.Unavailable(), disk.Path(), {}, "No space left on device"},
+      // dash counts ulimit -f in blocks of 512 bytes: 32 KiB; SIGXFSZ ignored, as the tool
+      // must report the failed write, not die of the signal.
+      {"a file-size limit", "", limited.Path(), {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 64; exec \"$0\" \"$@\""},
+       "File too large"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!row.unavailable.empty()) {
+      std::printf("skipped %s: %s\n", row.name, row.unavailable.c_str());
+      continue;
+    }
+    const std::string dest = row.folder + "/u.exe";
+    std::ofstream(dest, std::ios::binary) << "old";
+    std::vector<std::string> args = row.wrapper;
+    args.insert(args.end(), {TAVO_FTP_PROGRAM, "get", Url("Software/111_85_272/u.exe"), dest});
+    const ProgramResult r = testsupport::RunProgram(args, std::chrono::seconds(60));
+    EXPECT_EQ(r.exit_code, 3) << r.err;
+    EXPECT_NE(r.err.find(std::string("kann nicht geschrieben werden. ") + row.reason), std::string::npos) << r.err;
+    EXPECT_EQ(test::ReadFile(dest), "old");
+    ExpectNoTemporaryFile(row.folder);
+  }
+  // A device that takes nothing is written in place, so the error is its own.
+  const ProgramResult r = TavoFtp({"get", Url("Software/111_85_272/u.exe"), "/dev/full"});
+  EXPECT_EQ(r.exit_code, 3) << r.err;
+  EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+#endif
+}
+
+// A resume from a server that takes REST but sends from byte 0: the transfer fails once it
+// would make DEST longer than the server's file, and DEST is cut back to what it held.
+TEST(TavoFtpResume, AServerThatIgnoresTheRestartMarkerLeavesDestAsItWas) {
+  testsupport::PyFtpdOptions options;
+  options.fault = "rest-ignored";
+  testsupport::PyFtpd server(options);
+  const std::string payload = Payload();
+  std::ofstream(server.Root() + "/u.exe", std::ios::binary) << payload;
+  test::ScratchDir d;
+  d.Write("u.exe", payload.substr(0, 12345), 0644);
+  const ProgramResult r = TavoFtp({"get", "--resume",
+                                   "ftp://tester:secret@127.0.0.1:" + std::to_string(server.Port()) + "/u.exe",
+                                   d / "u.exe"});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("EIdFTPTransferTooLong"), std::string::npos) << r.err;
+  EXPECT_TRUE(test::ReadFile(d / "u.exe") == payload.substr(0, 12345));
+}
+
+// Interrupted while the data flows (the server stalls after a quarter): the progress line is
+// ended, one line says so, the temporary file goes, and the exit status tells the signal.
+TEST(TavoFtpInterrupt, SigintAndSigtermEndTheRunCleanly) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX signals";
+#else
+  testsupport::PyFtpdOptions options;
+  options.fault = "data-stalls";
+  testsupport::PyFtpd server(options);
+  std::ofstream(server.Root() + "/u.exe", std::ios::binary) << Payload();
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal_number == SIGINT ? "SIGINT" : "SIGTERM");
+    test::ScratchDir d;
+    testsupport::ChildOptions child;
+    child.argv = {TAVO_FTP_PROGRAM, "get", "--progress",
+                  "ftp://tester:secret@127.0.0.1:" + std::to_string(server.Port()) + "/u.exe",
+                  d / "u.exe"};
+    child.stderr_file = d / "stderr";
+    testsupport::ChildProcess tool(child);
+    // Bounded: until the temporary file holds the part the server sent.
+    bool receiving = false;
+    for (int i = 0; i < 1000 && !receiving; ++i) {
+      for (const auto& entry : fs::directory_iterator(d.Path()))
+        receiving = receiving || (entry.path().filename().string().rfind(".tavo-ftp-", 0) == 0 &&
+                                  fs::file_size(entry.path()) > 0);
+      if (!receiving) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(receiving) << test::ReadFile(d / "stderr");
+    ::kill(tool.Pid(), signal_number);
+    EXPECT_EQ(tool.WaitExit(std::chrono::seconds(10)), 128 + signal_number);
+    // The progress line (redrawn after CRs), its end, and the one line about the interrupt.
+    const std::string err = test::ReadFile(d / "stderr");
+    const size_t said = err.find("tavo-ftp: interrupted");
+    ASSERT_NE(said, std::string::npos) << err;
+    EXPECT_EQ(err.front(), '\r') << err;
+    EXPECT_EQ(err.find('\n'), said - 1) << err;
+    EXPECT_EQ(err.substr(said), "tavo-ftp: interrupted; the transfer was not completed\n");
+    EXPECT_FALSE(fs::exists(d / "u.exe"));
+    fs::remove(d / "stderr");
+    ExpectNoTemporaryFile(d.Path());
+  }
+#endif
+}
+
+// No control character from the server reaches the terminal: reply texts in error lines and
+// names in listings are escaped; --raw to a program keeps every byte.
+TEST(TavoFtpServerText, ControlCharactersAreShownEscaped) {
+  const std::string name = "evil\x1b]0;owned\x07\xc2\x9b" "2J.txt";
+  const std::string line = "-rw-r--r-- 1 u g 5 Jan 02 2020 " + name;
+  testsupport::ScriptedPeer peer;
+  peer.Send("220 ready\r\n")
+      .ExpectLine("USER anonymous")
+      .Send("230 in\r\n")
+      .ExpectLine("TYPE I")
+      .Send("200 ok\r\n")
+      .ExpectLine("SYST")
+      .Send("215 UNIX\r\n")
+      .ExpectLine("CWD gone")
+      .Send("550 No\x1b[2J such\x9b folder.\r\n")
+      .ReadUntilClose();
+  for (int i = 1; i <= 2; ++i) {
+    peer.Accept()
+        .Send("220 ready\r\n")
+        .ExpectLine("USER anonymous")
+        .Send("230 in\r\n")
+        .ExpectLine("TYPE I")
+        .Send("200 ok\r\n")
+        .ExpectLine("SYST")
+        .Send("215 UNIX\r\n")
+        .ExpectLine("PASV")
+        .Do(net::ftptest::PasvReply())
+        .Accept()
+        .Use(2 * i - 1)
+        .ExpectLine("LIST")
+        .Send("150 here\r\n")
+        .Use(2 * i)
+        .Send(line + "\r\n")
+        .Close()
+        .Use(2 * i - 1)
+        .Send("226 done\r\n")
+        .ReadUntilClose();
+  }
+  peer.Start();
+  const std::string base = "ftp://127.0.0.1:" + std::to_string(peer.Port()) + "/";
+  const ProgramResult cwd = TavoFtp({"ls", base + "gone"});
+  EXPECT_EQ(cwd.exit_code, 1);
+  EXPECT_NE(cwd.err.find("550: No\\x1b[2J such\\x9b folder."), std::string::npos) << cwd.err;
+  const ProgramResult ls = TavoFtp({"ls", base});
+  EXPECT_EQ(ls.exit_code, 0) << ls.err;
+  EXPECT_NE(ls.out.find(" evil\\x1b]0;owned\\x07\\xc2\\x9b2J.txt\n"), std::string::npos) << ls.out;
+  const ProgramResult raw = TavoFtp({"ls", "--raw", base});
+  EXPECT_EQ(raw.exit_code, 0) << raw.err;
+  EXPECT_EQ(raw.out, line + "\n") << "byte for byte to a program";
+  for (const std::string& text : {cwd.err, ls.out, ls.err}) EXPECT_EQ(text.find('\x1b'), std::string::npos);
   EXPECT_TRUE(peer.WaitScriptDone(10000));
   EXPECT_EQ(peer.Failures(), std::vector<std::string>{});
 }
