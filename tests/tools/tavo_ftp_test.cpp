@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +16,7 @@
 #include <sstream>
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/net/ftp/ftp_test_util.h"
@@ -19,6 +24,7 @@
 #include "tests/support/pyftpd.h"
 #include "tests/support/scratch.h"
 #include "tests/support/scripted_peer.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/socks_proxies.h"
 
 namespace tavo::tool {
@@ -54,6 +60,14 @@ std::string Payload() {
   return s;
 }
 
+// A run leaves no temporary file behind in DEST's folder, whether it succeeded or gave up.
+void ExpectNoTemporaryFile(const std::string& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    EXPECT_NE(entry.path().filename().string().rfind(".tavo-ftp-", 0), 0u)
+        << "left behind: " << entry.path();
+  }
+}
+
 class TavoFtpCommand : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -69,6 +83,9 @@ class TavoFtpCommand : public ::testing::Test {
     std::ofstream(list / "file.txt", std::ios::binary) << "12345";
     std::ofstream(list / "two  blanks.txt", std::ios::binary) << "xy";
     testsupport::MakeServerSymlink("file.txt", (list / "link").generic_string());
+    fs::create_directories(fs::path(server_->Root()) / "evil");
+    // ASCII only: the Windows programs hand file names over in their code page.
+    testsupport::MakeServerSymlink("file.txt", (fs::path(server_->Root()) / "evil/evil\x1b]0;owned\x07").generic_string());
   }
   static void TearDownTestSuite() {
     delete server_;
@@ -93,6 +110,7 @@ TEST_F(TavoFtpCommand, ExitCodesOutputsAndFiles) {
     std::string before;  // content of DEST beforehand ("" : no file)
     int exit_code;
     std::function<void(const ProgramResult&, const std::string& dest)> check;
+    std::function<void(const std::string& dest)> arrange = {};  // beyond `before`
   };
   const auto file_is = [](std::string expected) {
     return [expected](const ProgramResult&, const std::string& dest) {
@@ -104,6 +122,21 @@ TEST_F(TavoFtpCommand, ExitCodesOutputsAndFiles) {
       EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
     };
   };
+  const auto err_lacks = [](std::string part) {
+    return [part](const ProgramResult& r, const std::string&) { EXPECT_EQ(r.err.find(part), std::string::npos) << r.err; };
+  };
+  const auto both = [](auto first, auto second) {
+    return [=](const ProgramResult& r, const std::string& d) { first(r, d), second(r, d); };
+  };
+  const auto get = [](std::vector<std::string> options, std::string url) {
+    return [options, url](const std::string& d) {
+      std::vector<std::string> args = {"get"};
+      args.insert(args.end(), options.begin(), options.end());
+      args.insert(args.end(), {url, d});
+      return args;
+    };
+  };
+  const std::string u_exe = Url("Software/111_85_272/u.exe");
   const std::vector<Row> rows = {
       {"plain get, quiet on a pipe",
        [](const std::string& d) { return std::vector<std::string>{"get", Url("Software/111_85_272/u.exe"), d}; },
@@ -140,7 +173,7 @@ TEST_F(TavoFtpCommand, ExitCodesOutputsAndFiles) {
        "old", 1, file_is("old")},
       {"DEST in a folder that does not exist",
        [](const std::string& d) { return std::vector<std::string>{"get", Url("Software/111_85_272/u.exe"), d + "/no/such/folder/u.exe"}; },
-       "", 3, err_has("kann nicht erstellt werden")},
+       "", 3, err_has("cannot make a temporary file")},
       {"unknown option",
        [](const std::string& d) { return std::vector<std::string>{"get", "--fast", Url("u.exe"), d}; },
        "", 2, err_has("Usage: tavo-ftp get")},
@@ -157,6 +190,25 @@ TEST_F(TavoFtpCommand, ExitCodesOutputsAndFiles) {
                    std::string::npos)
              << r.err;
        }},
+      {"resume onto a DEST larger than the server's file", get({"--resume"}, u_exe), payload + "more", 3,
+       both(err_has("größer als die Datei auf dem Server"), file_is(payload + "more"))},
+      {"resume of a complete DEST transfers nothing", get({"--resume", "-v"}, u_exe), payload, 0,
+       both(err_has("complete already"), err_lacks("FTP-Transfer"))},
+      {"a one-letter password hides nothing else", get({"-v"}, Url("Software/111_85_272/u.exe", "a")), "", 1,
+       both(err_has("Verbinden mit 127.0.0.1.\nVerbunden.\n"), err_has("530: Authentication failed."))},
+      {"a failed transfer is never shown complete", get({"-v"}, Url("Software/111_85_272/none.exe")), "", 1,
+       both(err_has("FTP-Transfer wird gestartet\n"), err_lacks("Transfer abgeschlossen"))},
+      {"a foreign data peer belongs to active mode", get({"--allow-foreign-data-peer"}, u_exe), "", 2,
+       err_has("belongs to --active")},
+      {"a proxy's login is never taken from its address", get({"--socks5", "u:pr0xy-pw@127.0.0.1:1"}, u_exe), "", 2,
+       both(err_has("--socks5 takes HOST:PORT only"), err_lacks("pr0xy-pw"))},
+#ifndef _WIN32
+      {"a device as DEST is written in place, never replaced", [&](const std::string&) { return get({}, u_exe)("/dev/null"); },
+       "", 0, [](const ProgramResult&, const std::string&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); }},
+      {"no-clobber refuses a link to nothing", get({"--no-clobber"}, u_exe), "", 3,
+       [](const ProgramResult&, const std::string& d) { EXPECT_TRUE(fs::is_symlink(d) && !fs::exists(d)); },
+       [](const std::string& d) { fs::create_symlink(d + ".target", d); }},
+#endif
       {"progress on request",
        [](const std::string& d) { return std::vector<std::string>{"get", "--progress", Url("Software/111_85_272/u.exe"), d}; },
        "", 0,
@@ -171,9 +223,11 @@ TEST_F(TavoFtpCommand, ExitCodesOutputsAndFiles) {
     test::ScratchDir d;
     const std::string dest = d / "u.exe";
     if (!row.before.empty()) d.Write("u.exe", row.before, 0644);
+    if (row.arrange) row.arrange(dest);
     const ProgramResult r = TavoFtp(row.args(dest));
     EXPECT_EQ(r.exit_code, row.exit_code) << r.err;
     row.check(r, dest);
+    ExpectNoTemporaryFile(d.Path());
     for (const std::string& secret : {std::string(kPassword), std::string(kEncodedPassword)}) {
       EXPECT_EQ(r.err.find(secret), std::string::npos) << r.err;
       EXPECT_EQ(r.out.find(secret), std::string::npos);
@@ -278,6 +332,101 @@ TEST(TavoFtpAbortedTransfer, IsAFailure) {
   EXPECT_NE(r.err.find("aborted the transfer"), std::string::npos) << r.err;
   EXPECT_TRUE(peer.WaitScriptDone(10000));
   EXPECT_EQ(peer.Failures(), std::vector<std::string>{});
+}
+
+// A disk that cannot take the file: the run fails with exit 3 and the system's reason, leaves no
+// temporary file and an old DEST as it was. A nearly full tmpfs where root may mount one, else
+// a file-size limit (dash counts ulimit -f in 512-byte blocks; SIGXFSZ ignored, so the write
+// fails instead of the tool dying); and /dev/full, which DEST is written to in place.
+TEST_F(TavoFtpCommand, AFullDiskFailsAndKeepsTheOldDest) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a full disk is made with POSIX means (tmpfs, ulimit, /dev/full)";
+#else
+  testsupport::SmallDisk disk(64 * 1024);
+  const bool tmpfs = disk.Unavailable().empty();
+  const std::string dest = (tmpfs ? disk.Path() : dir.Path()) + "/u.exe";
+  std::ofstream(dest, std::ios::binary) << "old";
+  std::vector<std::string> args = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 64; exec \"$0\" \"$@\""};
+  if (tmpfs) args.clear();
+  args.insert(args.end(), {TAVO_FTP_PROGRAM, "get", Url("Software/111_85_272/u.exe"), dest});
+  const ProgramResult r = testsupport::RunProgram(args, std::chrono::seconds(60));
+  EXPECT_EQ(r.exit_code, 3) << r.err;
+  EXPECT_NE(r.err.find(tmpfs ? ". No space left on device" : ". File too large"), std::string::npos) << r.err;
+  EXPECT_EQ(test::ReadFile(dest), "old");
+  ExpectNoTemporaryFile(fs::path(dest).parent_path().string());
+  const ProgramResult full = TavoFtp({"get", Url("Software/111_85_272/u.exe"), "/dev/full"});
+  EXPECT_EQ(full.exit_code, 3) << full.err;
+  EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
+#endif
+}
+
+// A resume from a server that takes REST but sends from byte 0: the transfer fails once it
+// would make DEST longer than the server's file, and DEST is cut back to what it held.
+TEST(TavoFtpResume, AServerThatIgnoresTheRestartMarkerLeavesDestAsItWas) {
+  testsupport::PyFtpdOptions options;
+  options.fault = "rest-ignored";
+  testsupport::PyFtpd server(options);
+  const std::string payload = Payload();
+  std::ofstream(server.Root() + "/u.exe", std::ios::binary) << payload;
+  test::ScratchDir d;
+  d.Write("u.exe", payload.substr(0, 12345), 0644);
+  const ProgramResult r = TavoFtp({"get", "--resume",
+                                   "ftp://tester:secret@127.0.0.1:" + std::to_string(server.Port()) + "/u.exe",
+                                   d / "u.exe"});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("EIdFTPTransferTooLong"), std::string::npos) << r.err;
+  EXPECT_TRUE(test::ReadFile(d / "u.exe") == payload.substr(0, 12345));
+}
+
+// Interrupted while the data flows (the server stalls after a quarter): the progress line is
+// ended, one line says so, the temporary file goes, and the exit status tells the signal.
+TEST(TavoFtpInterrupt, SigintAndSigtermEndTheRunCleanly) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX signals";
+#else
+  testsupport::PyFtpdOptions options;
+  options.fault = "data-stalls";
+  testsupport::PyFtpd server(options);
+  std::ofstream(server.Root() + "/u.exe", std::ios::binary) << Payload();
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal_number == SIGINT ? "SIGINT" : "SIGTERM");
+    test::ScratchDir d;
+    testsupport::ChildOptions child;
+    child.argv = {TAVO_FTP_PROGRAM, "get", "--progress",
+                  "ftp://tester:secret@127.0.0.1:" + std::to_string(server.Port()) + "/u.exe",
+                  d / "u.exe"};
+    child.stderr_file = d / "stderr";
+    testsupport::ChildProcess tool(child);
+    // Bounded: until the progress meter shows the transfer under way.
+    for (int i = 0; i < 1000 && test::ReadFile(d / "stderr").empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::kill(tool.Pid(), signal_number);
+    EXPECT_EQ(tool.WaitExit(std::chrono::seconds(10)), 128 + signal_number);
+    // The progress line (redrawn after CRs), its end, and the one line about the interrupt.
+    const std::string err = test::ReadFile(d / "stderr");
+    const size_t said = err.find('\n') + 1;
+    EXPECT_EQ(err.front(), '\r') << err;
+    EXPECT_EQ(err.substr(said), "tavo-ftp: interrupted; the transfer was not completed\n") << err;
+    EXPECT_FALSE(fs::exists(d / "u.exe"));
+    fs::remove(d / "stderr");
+    ExpectNoTemporaryFile(d.Path());
+  }
+#endif
+}
+
+// No control character from the server reaches the terminal: reply texts in error lines and
+// names in listings are escaped; ls --raw to a program keeps every byte.
+TEST_F(TavoFtpCommand, ControlCharactersFromTheServerAreShownEscaped) {
+  testsupport::ScriptedPeer peer;
+  peer.Send("220 ready\r\n").ExpectLine("USER anonymous").Send("530 No\x1b[2J access\x9b.\r\n");
+  peer.ReadUntilClose().Start();
+  const ProgramResult refused = TavoFtp({"ls", "ftp://127.0.0.1:" + std::to_string(peer.Port()) + "/"});
+  EXPECT_NE(refused.err.find("530: No\\x1b[2J access\\x9b."), std::string::npos) << refused.err;
+  const ProgramResult ls = TavoFtp({"ls", Url("evil/")});
+  EXPECT_NE(ls.out.find(" evil\\x1b]0;owned\\x07 -> file.txt\n"), std::string::npos) << ls.out;
+  const ProgramResult raw = TavoFtp({"ls", "--raw", Url("evil/")});
+  EXPECT_NE(raw.out.find(" evil\x1b]0;owned\x07 -> file.txt\n"), std::string::npos) << raw.out;
+  for (const std::string& text : {refused.err, ls.out}) EXPECT_EQ(text.find('\x1b'), std::string::npos);
 }
 
 }  // namespace
